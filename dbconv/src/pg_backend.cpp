@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 
+#include "ts/db/postgres.hpp"
 #include "sqlite_backend.hpp"  // quoteSqlName: PostgreSQL quotes names the same way
 #include "ts/byte_buffer.hpp"
 #include "ts/db/conversion.hpp"
@@ -155,6 +156,72 @@ void copyIn(PGconn* c, const std::string& table, const ByteBuffer& tuples, std::
 constexpr int kFetchRows = 10000;
 
 }  // namespace
+
+std::unique_ptr<Backend> connectPostgres(const std::string& conninfo) {
+  return PgBackend::connect(conninfo);
+}
+
+std::string pgConninfo(const std::string& host, const std::string& port,
+                       const std::string& database, const std::string& user,
+                       const std::string& password) {
+  std::string s;
+  auto add = [&](const char* key, const std::string& value) {
+    if (value.empty()) return;
+    std::string quoted = "'";
+    for (char c : value) {
+      if (c == '\\' || c == '\'') quoted.push_back('\\');
+      quoted.push_back(c);
+    }
+    s += (s.empty() ? "" : " ") + std::string(key) + "=" + quoted + "'";
+  };
+  add("host", host);
+  add("port", port);
+  add("dbname", database);
+  add("user", user);
+  add("password", password);
+  return s;
+}
+
+std::string pgHidePassword(const std::string& conninfo) {
+  std::string s = conninfo;
+  if (s.rfind("postgresql://", 0) == 0 || s.rfind("postgres://", 0) == 0) {
+    // postgresql://user:secret@host/...: the part between ':' and '@' of the authority
+    const std::size_t start = s.find("://") + 3;
+    const std::size_t at = s.find('@', start), slash = s.find('/', start);
+    if (at != std::string::npos && (slash == std::string::npos || at < slash)) {
+      const std::size_t colon = s.find(':', start);
+      if (colon != std::string::npos && colon < at) s.replace(colon + 1, at - colon - 1, "***");
+    }
+    const std::size_t p = s.find("password=");
+    if (p != std::string::npos) {
+      const std::size_t end = s.find('&', p);
+      s.replace(p + 9, (end == std::string::npos ? s.size() : end) - p - 9, "***");
+    }
+    return s;
+  }
+  // keyword=value, values bare or in single quotes with backslash escapes
+  for (std::size_t p = 0; (p = s.find("password", p)) != std::string::npos;) {
+    std::size_t i = p + 8;
+    while (i < s.size() && s[i] == ' ') ++i;
+    if (i >= s.size() || s[i] != '=' || (p > 0 && s[p - 1] != ' ')) {
+      p = i;
+      continue;
+    }
+    ++i;
+    while (i < s.size() && s[i] == ' ') ++i;
+    std::size_t end = i;
+    if (end < s.size() && s[end] == '\'') {
+      for (++end; end < s.size() && s[end] != '\''; ++end)
+        if (s[end] == '\\') ++end;
+      end = std::min(end + 1, s.size());
+    } else {
+      while (end < s.size() && s[end] != ' ') ++end;
+    }
+    s.replace(i, end - i, "***");
+    p = i + 3;
+  }
+  return s;
+}
 
 PgBackend::PgBackend(PGconn* c) : conn_(c) {}
 PgBackend::~PgBackend() { PQfinish(conn_); }
