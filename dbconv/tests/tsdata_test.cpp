@@ -34,6 +34,17 @@ class Tsdata : public ts::testing::ScratchTest {
   }
 };
 
+// A source tsdata cannot open is named without its password, in whatever form it comes.
+TEST_F(Tsdata, NoPasswordInTheMessageOfASourceItCannotOpen) {
+  for (const std::string source :
+       {"mysql://ann:Sekr3tPw@127.0.0.1:1/shop", "shop.db;PWD=Sekr3tPw", "x;password=Sekr3tPw&y=1"}) {
+    const auto r = run({"--list", source});
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.err.find("Sekr3tPw"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("***"), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(Tsdata, RefusesWhatItCannotUseAndSaysWhy) {
   const std::string db = example();
   writeFile(dir_ / "plain.txt", "not a database");
