@@ -22,6 +22,7 @@
 #include "db_window.hpp"
 #include "odbc_dialog.hpp"
 #include "server_dialog.hpp"
+#include "ts/testing/mariadb.hpp"
 #include "ts/testing/postgres.hpp"
 #include "ts/ui/gradient_progress.hpp"
 #include "ts/ui/message_box.hpp"
@@ -31,6 +32,16 @@
 
 namespace ts::db::window {
 namespace {
+
+std::string hexOf(const std::string& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : bytes) {
+    out += digits[static_cast<unsigned char>(c) >> 4];
+    out += digits[static_cast<unsigned char>(c) & 15];
+  }
+  return out;
+}
 
 namespace fs = std::filesystem;
 using testing::execSql;
@@ -280,7 +291,7 @@ TEST_F(DbWindow, EveryMnemonicIsItsOwn) {
     ASSERT_NE(p, nullptr) << panel;
     EXPECT_EQ(repeatedMnemonics(*p), QStringList()) << panel;
   }
-  PgConnectDialog dialog({});
+  ServerDialog dialog({});
   EXPECT_EQ(repeatedMnemonics(dialog), QStringList());
 }
 
@@ -516,7 +527,8 @@ TEST_F(DbWindow, AdoPanelConnectsToPostgresqlWithRetryAndConverts) {
   EXPECT_EQ(panel->findChild<QPushButton*>(DbMainWindow::controlName(DbMainWindow::kOdbcConnect))->text(),
             "&OK");
   // Cancelled, the dialog changes nothing.
-  EXPECT_FALSE(win.w.connectPostgresDialog([](PgConnectDialog&) { return false; }));
+  EXPECT_FALSE(win.w.connectServerDialog(ServerDialog::Server::kPostgres,
+                                         [](ServerDialog&) { return false; }));
   EXPECT_EQ(win.w.mode(), BackendMode::kNone);
   EXPECT_TRUE(win.said.isEmpty());
 
@@ -524,7 +536,7 @@ TEST_F(DbWindow, AdoPanelConnectsToPostgresqlWithRetryAndConverts) {
   win.answers = {true};
   int opened = 0;
   QString portSeen;
-  ASSERT_TRUE(win.w.connectPostgresDialog([&](PgConnectDialog& d) {
+  ASSERT_TRUE(win.w.connectServerDialog(ServerDialog::Server::kPostgres, [&](ServerDialog& d) {
     if (opened++ == 0) {
       d.field("host")->setText("127.0.0.1");
       d.field("port")->setText("1");
@@ -566,6 +578,40 @@ TEST_F(DbWindow, AdoPanelConnectsToPostgresqlWithRetryAndConverts) {
   EXPECT_EQ(win.cell(0, 1), "Nguyễn Văn Đức");
 }
 
+// A MariaDB server through its own dialog beside PostgreSQL's: the fields make the source
+// (the password percent-encoded), the tree shows the database, a marked column converts.
+TEST_F(DbWindow, MariaDbThroughItsDialogConverts) {
+  static ts::testing::ScratchMariadb server;
+  const std::string db = "window_" + std::to_string(getpid());
+  server.sql("", "CREATE DATABASE " + db + " CHARACTER SET latin1");
+  server.sql(db, "CREATE TABLE names (id INT PRIMARY KEY, v VARCHAR(40)) ENGINE=InnoDB;"
+                 "INSERT INTO names VALUES (1, X'" + hexOf(testing::tcvn3("Việt Nam")) + "')");
+  Window win;
+  auto* maria = win.child<QPushButton>(DbMainWindow::kMariaDialog);
+  ASSERT_NE(maria, nullptr);
+  ServerDialog shown({}, &win.w, ServerDialog::Server::kMariaDb);
+  shown.field("user")->setText("ann");
+  shown.field("password")->setText("p@ss;w/rd");
+  shown.field("dbname")->setText("shop");
+  EXPECT_EQ(shown.source(), "mysql://ann:p%40ss%3Bw%2Frd@localhost/shop");
+  ASSERT_TRUE(win.w.connectServerDialog(ServerDialog::Server::kMariaDb, [&](ServerDialog& d) {
+    d.field("host")->setText("127.0.0.1");
+    d.field("port")->setText(QString::number(server.port()));
+    d.field("dbname")->setText(QString::fromStdString(db));
+    d.field("user")->setText("root");
+    EXPECT_TRUE(d.test());
+    return true;
+  })) << win.said.join("\n").toStdString();
+  ASSERT_NE(win.item("names"), nullptr);
+  win.click(win.item("names", "v"));
+  win.child<QComboBox>(DbMainWindow::kDestination)->setCurrentIndex(40);
+  win.w.convertMarked();
+  ASSERT_EQ(win.said.size(), 1) << win.said.join("\n").toStdString();
+  EXPECT_TRUE(win.said[0].startsWith("names.v: 1 converted")) << win.said[0].toStdString();
+  EXPECT_EQ(server.sql(db, "SELECT v FROM names"), "Việt Nam\n");
+  server.sql("", "DROP DATABASE " + db);
+}
+
 // Saves PNGs of the window when TSDATA_SHOTS names a folder (under a real X server).
 TEST_F(DbWindow, Screenshots) {
   const char* folder = std::getenv("TSDATA_SHOTS");
@@ -603,7 +649,7 @@ TEST_F(DbWindow, Screenshots) {
     english.w.resize(1400, 900);
     QTest::qWait(100);
     save(&english.w, "window-database-open-en-1400x900");
-    PgConnectDialog pg({"db.example", "5432", "shop", "ann", "secret", ""}, &english.w);
+    ServerDialog pg({"db.example", "5432", "shop", "ann", "secret", ""}, &english.w);
     pg.show();
     QTest::qWait(100);
     save(&pg, "pg-dialog-en");
@@ -636,8 +682,8 @@ TEST_F(DbWindow, Screenshots) {
 
   // The ADO view, connected to a PostgreSQL database of the tests' own.
   const std::string db = pgExample("window_shots_" + std::to_string(getpid()));
-  ASSERT_TRUE(win.w.connectPostgres(QString::fromStdString(
-      "host=127.0.0.1 port=" + std::to_string(cluster().port()) + " user=postgres dbname=" + db)));
+  ASSERT_TRUE(win.w.connectServer(QString::fromStdString(
+      "pg:host=127.0.0.1 port=" + std::to_string(cluster().port()) + " user=postgres dbname=" + db)));
   nav = QTreeWidgetItemIterator(win.w.navigation());
   ++nav;
   win.w.navigation()->setCurrentItem(*nav);  // the ADO panel
@@ -646,7 +692,7 @@ TEST_F(DbWindow, Screenshots) {
   win.w.adoTree()->setCurrentItem(win.item("khách hàng"));
   QTest::qWait(100);
   save(&win.w, "window-ado");
-  PgConnectDialog pg({"db.example", "5432", "shop", "ann", "secret", ""}, &win.w);
+  ServerDialog pg({"db.example", "5432", "shop", "ann", "secret", ""}, &win.w);
   pg.show();
   QTest::qWait(100);
   save(&pg, "pg-dialog");
