@@ -43,6 +43,12 @@ class MariaBackend final : public Backend {
   bool deleteObject(const SchemaTree&, int) override { return false; }
   ValueLimit valueLimit(const ColumnRef& ref) override;
   void setLockTimeout(int milliseconds) override;
+  bool dumpBeforeConverting(const std::string& folder) override {
+    dumpFolder_ = folder;
+    return true;
+  }
+  // Throws DbError where the server has no utf8mb4 collation of that name.
+  bool useCollation(const std::string& name) override;
 
   struct Column {
     std::string name, type, dataType, charset, collation, nullable, comment, extra;
@@ -66,14 +72,19 @@ class MariaBackend final : public Backend {
   Column column(const ColumnRef& ref);
   std::vector<std::string> primaryKey(const std::string& table);
   // Changes a single-byte column to utf8mb4, keeping its type, length, nullability, default
-  // and comment (its indexes stay); the text is the same characters after it.
-  void widen(const Table& t, const Column& c);
+  // and comment (its indexes stay); the text is the same characters after it.  Returns the
+  // collation it took.
+  std::string widen(const Table& t, const Column& c);
+  // Writes the table (its definition, triggers and rows) as a script that restores it into a
+  // new file of the dump folder; returns the file's path.
+  std::string dump(const Table& t);
 
   st_mysql* conn_;
   std::string database_, server_;
   std::map<std::string, Table> tables_;
   std::vector<std::string> order_;
   bool named_ = false;
+  std::string dumpFolder_, collation_;
 };
 
 // A source's password as "***" (mysql://ann:***@host/db, ?password=***).
